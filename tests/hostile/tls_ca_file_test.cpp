@@ -6,11 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <utility>
 
 #include "run_checks.h"
-#include "test_pbx.h"
+#include "temporary_directory.h"
 
 namespace qav::hostile {
 namespace {
@@ -28,9 +27,9 @@ TEST(TlsCaFile, AFileThatHoldsNoUsableCaEndsTheRunBeforeAnyPacket) {
   ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
 
   const testing::TemporaryDirectory directory;
-  const std::string key = directory.path() + "/key.pem";
-  std::ofstream(key) << "-----BEGIN PRIVATE KEY-----\nMC4CAQAwBQYDK2VwBCIEIA==\n-----END PRIVATE KEY-----\n";
-  const std::string missing = directory.path() + "/missing.pem";
+  const std::string key =
+      directory.write("key.pem", "-----BEGIN PRIVATE KEY-----\nMC4CAQAwBQYDK2VwBCIEIA==\n-----END PRIVATE KEY-----\n");
+  const std::string missing = directory.path("missing.pem");
   for (const auto& [file, message] :
        {std::pair{missing, "CA-Datei nicht gefunden: " + missing},
         std::pair{directory.path(), "CA-Datei kann nicht gelesen werden: " + directory.path() + " (Is a directory)"},
